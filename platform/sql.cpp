@@ -1,0 +1,93 @@
+#include "platform/sql.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/facility.h"
+#include "platform/os.h"
+
+namespace sql {
+
+// What a handle and its connection-opener task share. The task waits here
+// until the handle is closed; the handle does not wait for the task to end.
+struct DB::OpenerTask {
+  std::atomic<bool> closing{false};
+};
+
+namespace {
+
+constinit bool started = false;
+
+[[noreturn]] void fatal(std::string_view message) noexcept {
+  static_cast<void>(os::writeLine(os::standardError, message));
+  std::abort();
+}
+
+}  // namespace
+
+DB::DB(Key /*key*/, Driver& driver, std::string dataSourceName, std::shared_ptr<OpenerTask> opener) noexcept
+    : driver_(&driver), dataSourceName_(std::move(dataSourceName)), opener_(std::move(opener)) {}
+
+DB::~DB() { static_cast<void>(close()); }
+
+Status DB::close() noexcept {
+  if (closed_) return {};
+  closed_ = true;
+  opener_->closing.store(true);
+  opener_->closing.notify_one();
+  return {};
+}
+
+void Registry::registerDriver(std::string_view name, std::unique_ptr<Driver> driver) noexcept {
+  if (!driver) fatal("sql: cannot register a driver that is missing");
+  const std::lock_guard lock(mutex_);
+  if (drivers_.contains(name)) {
+    fatal("sql: a driver is already registered under the name \"" + std::string(name) + "\"");
+  }
+  drivers_.emplace(name, std::move(driver));
+}
+
+OpenResult Registry::open(std::string_view driverName, std::string_view dataSourceName) const {
+  Driver* driver = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = drivers_.find(driverName); found != drivers_.end()) driver = found->second.get();
+  }
+  if (driver == nullptr) {
+    return {nullptr, Error("sql: no driver is registered under the name \"" + std::string(driverName) + "\"")};
+  }
+  auto opener = std::make_shared<DB::OpenerTask>();
+  const int err = os::startDetachedThread([opener] { opener->closing.wait(false); });
+  if (err != 0) {
+    return {nullptr, Error("sql: cannot start the connection opener: " + std::system_category().message(err))};
+  }
+  return {std::make_unique<DB>(DB::Key{}, *driver, std::string(dataSourceName), std::move(opener)), {}};
+}
+
+std::vector<std::string> Registry::drivers() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  names.reserve(drivers_.size());
+  for (const auto& entry : drivers_) names.push_back(entry.first);
+  return names;
+}
+
+void start() noexcept {
+  if (!facility::firstRequest(started)) return;
+  static_cast<void>(registry());
+  facility::ready("sql");
+}
+
+Registry& registry() noexcept {
+  // Never destroyed: handles and drivers stay usable until the process ends,
+  // whatever runs at exit.
+  static Registry* const processRegistry = std::make_unique<Registry>().release();
+  return *processRegistry;
+}
+
+OpenResult open(std::string_view driverName, std::string_view dataSourceName) {
+  return registry().open(driverName, dataSourceName);
+}
+
+}  // namespace sql

@@ -1,0 +1,102 @@
+#include "platform/sql.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+using testing_support::threadCount;
+using testing_support::waitForThreadCount;
+
+// Counts the connections it is asked for; the layer must never ask while it
+// only makes and closes handles.
+class CountingDriver final : public sql::Driver {
+ public:
+  explicit CountingDriver(int& opens) : opens_(opens) {}
+  sql::ConnResult open(std::string_view /*dataSourceName*/) override {
+    ++opens_;
+    return {nullptr, sql::Error("not connecting in this test")};
+  }
+
+ private:
+  int& opens_;
+};
+
+class Registry : public testing::Test {
+ protected:
+  Registry() {
+    auto driver = std::make_unique<CountingDriver>(driverOpens);
+    registered = driver.get();
+    registry.registerDriver("sqlite3", std::move(driver));
+  }
+  int driverOpens = 0;
+  sql::Driver* registered = nullptr;
+  sql::Registry registry;
+};
+
+TEST_F(Registry, OpenMakesAHandleWithoutCallingTheDriver) {
+  const std::string dsn("-odd name\xff with\0nul", 19);
+  auto [db, err] = registry.open("sqlite3", dsn);
+  ASSERT_FALSE(err);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(&db->driver(), registered);
+  EXPECT_EQ(db->dataSourceName(), dsn);  // passed on byte for byte
+  EXPECT_FALSE(db->closed());
+  EXPECT_FALSE(db->close());
+  EXPECT_TRUE(db->closed());
+  EXPECT_EQ(driverOpens, 0);
+}
+
+TEST_F(Registry, NamesAreComparedByteForByte) {
+  for (const std::string& name : std::vector<std::string>{"SQLite3", "sqlite", "sqlite3 ", " sqlite3", "", std::string("sqlite3\0", 8)}) {
+    auto [db, err] = registry.open(name, "file.db");
+    EXPECT_FALSE(db) << name;
+    ASSERT_TRUE(err) << name;
+    EXPECT_EQ(err->message(), "sql: no driver is registered under the name \"" + name + "\"");
+  }
+  EXPECT_EQ(driverOpens, 0);
+}
+
+TEST_F(Registry, ListsItsDriversByName) {
+  registry.registerDriver("fake", std::make_unique<CountingDriver>(driverOpens));
+  EXPECT_EQ(registry.drivers(), (std::vector<std::string>{"fake", "sqlite3"}));
+}
+
+using RegistryDeathTest = Registry;
+
+TEST_F(RegistryDeathTest, RefusesAMissingDriverOrATakenName) {
+  EXPECT_DEATH(registry.registerDriver("other", nullptr), "sql: cannot register a driver that is missing");
+  EXPECT_DEATH(registry.registerDriver("sqlite3", std::make_unique<CountingDriver>(driverOpens)),
+               "sql: a driver is already registered under the name \"sqlite3\"");
+}
+
+// Each handle has a connection-opener task from its open until its close;
+// closing ends it, and so does dropping the handle.
+TEST_F(Registry, EachOpenHandleHasItsOwnOpenerTask) {
+  const int before = threadCount();
+  auto first = registry.open("sqlite3", "a.db");
+  auto second = registry.open("sqlite3", "b.db");
+  EXPECT_EQ(threadCount(), before + 2);
+
+  EXPECT_FALSE(first.db->close());
+  EXPECT_TRUE(waitForThreadCount(before + 1));
+  EXPECT_FALSE(first.db->close());  // a second close does nothing
+  EXPECT_TRUE(waitForThreadCount(before + 1));
+
+  second.db.reset();
+  EXPECT_TRUE(waitForThreadCount(before));
+}
+
+TEST_F(Registry, AFailedOpenStartsNoTask) {
+  const int before = threadCount();
+  auto [db, err] = registry.open("nothing", "a.db");
+  EXPECT_TRUE(err);
+  EXPECT_EQ(threadCount(), before);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "main.h"
+#include "platform/facility.h"
+#include "platform/sql.h"
+#include "support.h"
+
+namespace {
+
+using testing_support::CapturedStdout;
+
+// The libraries started before the first test, in the test program's main.
+const std::vector<std::string_view> expectedOrder{"os",       "fmt",     "text", "charwidth",     "signals",
+                                                  "cellgrid", "widgets", "sql",  "sqlite3 driver"};
+
+TEST(Startup, StartsEachFacilityOnceAfterWhatItNeeds) {
+  const auto order = facility::readyOrder();
+  EXPECT_EQ(std::vector<std::string_view>(order.begin(), order.end()), expectedOrder);
+}
+
+TEST(Startup, IsDoneOnceHoweverOftenItIsAsked) {
+  const int threads = testing_support::threadCount();
+  CapturedStdout out;
+  tarnel::startLibraries();
+  EXPECT_EQ(out.take(), "");
+  const auto order = facility::readyOrder();
+  EXPECT_EQ(std::vector<std::string_view>(order.begin(), order.end()), expectedOrder);
+  EXPECT_EQ(sql::registry().drivers(), std::vector<std::string>{"sqlite3"});
+  EXPECT_EQ(testing_support::threadCount(), threads);
+}
+
+TEST(Startup, RegistersExactlyTheLowerCaseName) {
+  EXPECT_EQ(sql::registry().drivers(), std::vector<std::string>{"sqlite3"});
+  for (const char* name : {"SQLite3", "sqlite", "sqlite3 ", "SQLITE3"}) {
+    EXPECT_TRUE(sql::open(name, "a.db").err) << name;
+  }
+  EXPECT_FALSE(sql::open("sqlite3", "a.db").err);
+}
+
+TEST(Startup, LeavesBrokenPipesHarmlessAndTheForwarderWaiting) {
+  struct sigaction current {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
+  EXPECT_EQ(current.sa_handler, SIG_IGN);
+  // The main thread and the signal-forwarding task, once every handle that
+  // other tests opened has let its opener task go.
+  EXPECT_TRUE(testing_support::waitForThreadCount(2));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <stdexcept>
+#include <thread>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tarnel-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests may take permissions away; give them back so everything goes.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    if (!entry.is_symlink()) std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+CapturedStdout::CapturedStdout() {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  saved_ = dup(STDOUT_FILENO);
+  dup2(fds[1], STDOUT_FILENO);
+  close(fds[1]);
+  reader_ = std::thread([this, readEnd = fds[0]] {
+    char buf[4096];
+    for (ssize_t n; (n = read(readEnd, buf, sizeof buf)) > 0;) received_.append(buf, static_cast<size_t>(n));
+    close(readEnd);
+  });
+}
+
+std::string CapturedStdout::take() {
+  if (saved_ < 0) return {};
+  dup2(saved_, STDOUT_FILENO);  // closes the pipe's last write end
+  close(saved_);
+  saved_ = -1;
+  reader_.join();
+  return std::move(received_);
+}
+
+CapturedStdout::~CapturedStdout() { take(); }
+
+bool operator==(const FileState& a, const FileState& b) {
+  auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+  return a.exists == b.exists && a.size == b.size && same(a.modified, b.modified) && same(a.changed, b.changed) &&
+         same(a.accessed, b.accessed) && a.bytes == b.bytes;
+}
+
+FileState snapshot(const std::string& path) {
+  FileState s;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.size = st.st_size;
+  s.modified = st.st_mtim;
+  s.changed = st.st_ctim;
+  s.accessed = st.st_atim;
+  if (S_ISREG(st.st_mode)) {
+    // Reading would move the access time on filesystems that keep it
+    // strictly; O_NOATIME keeps the snapshot from disturbing what it checks.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOATIME);
+    if (fd >= 0) {
+      char buf[4096];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.bytes.append(buf, static_cast<size_t>(n));
+      close(fd);
+    }
+  }
+  return s;
+}
+
+void PrintTo(const FileState& s, std::ostream* os) {
+  if (!s.exists) {
+    *os << "(no file)";
+    return;
+  }
+  auto time = [](const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); };
+  *os << s.bytes.size() << " bytes, size " << s.size << ", modified " << time(s.modified) << ", changed "
+      << time(s.changed) << ", accessed " << time(s.accessed);
+}
+
+void makeDatabase(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+      sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (42);", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot make database " + path);
+  }
+  sqlite3_close(db);
+}
+
+std::vector<std::string> listDir(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int threadCount() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+bool waitForThreadCount(int expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (threadCount() != expected) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace testing_support
