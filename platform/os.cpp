@@ -15,9 +15,17 @@ namespace {
 
 constinit bool started = false;
 
+struct Thread {
+  const char* name;
+  std::function<void()> body;
+};
+
 void* runThread(void* arg) noexcept {
-  const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
-  (*body)();
+  const std::unique_ptr<Thread> thread(static_cast<Thread*>(arg));
+  // Named from inside, which needs no file: tools and tests can tell the
+  // program's threads apart.
+  pthread_setname_np(pthread_self(), thread->name);
+  thread->body();
   return nullptr;
 }
 
@@ -63,8 +71,8 @@ int writeLine(int fd, std::string_view text) noexcept {
   return 0;
 }
 
-int startDetachedThread(std::function<void()> body) noexcept {
-  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+int startDetachedThread(const char* name, std::function<void()> body) noexcept {
+  auto owned = std::make_unique<Thread>(Thread{name, std::move(body)});
   pthread_attr_t attr;
   if (const int err = pthread_attr_init(&attr); err != 0) return err;
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);

@@ -25,9 +25,9 @@ inline constexpr int standardError = 2;
 // Interrupted writes are retried. Returns 0, or the errno of the failed write.
 [[nodiscard]] int writeLine(int fd, std::string_view text) noexcept;
 
-// Runs `body` on a thread of its own that nothing waits for: it ends when
-// `body` returns or when the process ends. Returns 0, or the error number of
-// a thread that could not be made.
-[[nodiscard]] int startDetachedThread(std::function<void()> body) noexcept;
+// Runs `body` on a thread of its own, named `name` (at most 15 bytes), that
+// nothing waits for: it ends when `body` returns or when the process ends.
+// Returns 0, or the error number of a thread that could not be made.
+[[nodiscard]] int startDetachedThread(const char* name, std::function<void()> body) noexcept;
 
 }  // namespace os

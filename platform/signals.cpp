@@ -25,7 +25,7 @@ void start() noexcept {
   std::signal(SIGPIPE, SIG_IGN);
   // The process runs on without the task if no thread can be made; nothing
   // would be forwarded either way.
-  static_cast<void>(os::startDetachedThread(forward));
+  static_cast<void>(os::startDetachedThread("signals", forward));
   facility::ready("signals");
 }
 

@@ -58,7 +58,7 @@ OpenResult Registry::open(std::string_view driverName, std::string_view dataSour
     return {nullptr, Error("sql: no driver is registered under the name \"" + std::string(driverName) + "\"")};
   }
   auto opener = std::make_shared<DB::OpenerTask>();
-  const int err = os::startDetachedThread([opener] { opener->closing.wait(false); });
+  const int err = os::startDetachedThread("sql-opener", [opener] { opener->closing.wait(false); });
   if (err != 0) {
     return {nullptr, Error("sql: cannot start the connection opener: " + std::system_category().message(err))};
   }

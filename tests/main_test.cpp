@@ -14,8 +14,9 @@ using testing_support::CapturedStdout;
 using testing_support::listDir;
 using testing_support::snapshot;
 using testing_support::TempDir;
-using testing_support::threadCount;
-using testing_support::waitForThreadCount;
+using testing_support::openerTask;
+using testing_support::threadsNamed;
+using testing_support::waitForThreads;
 
 // With the driver registered, every path gives a handle; the check writes
 // nothing, closes its handle and leaves the file system alone.
@@ -24,7 +25,7 @@ TEST(CanOpenDB, SucceedsForAnyPathWithoutTouchingIt) {
   const auto existing = dir.file("existing.db");
   testing_support::makeDatabase(existing);
   const auto before = snapshot(existing);
-  const int idle = threadCount();
+  const int idle = threadsNamed(openerTask);
 
   for (const std::string& path : {std::string(), dir.file("missing.db"), dir.path().string(), std::string("-x"),
                                  std::string("--help"), dir.file("with space.db"), existing,
@@ -32,7 +33,7 @@ TEST(CanOpenDB, SucceedsForAnyPathWithoutTouchingIt) {
     CapturedStdout out;
     EXPECT_TRUE(tarnel::canOpenDB(path)) << path;
     EXPECT_EQ(out.take(), "") << path;
-    EXPECT_TRUE(waitForThreadCount(idle)) << "the handle on " << path << " was not closed";
+    EXPECT_TRUE(waitForThreads(openerTask, idle)) << "the handle on " << path << " was not closed";
   }
   EXPECT_EQ(snapshot(existing), before);
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"existing.db"});

@@ -14,8 +14,9 @@ using testing_support::CapturedStdout;
 using testing_support::listDir;
 using testing_support::snapshot;
 using testing_support::TempDir;
-using testing_support::threadCount;
-using testing_support::waitForThreadCount;
+using testing_support::openerTask;
+using testing_support::threadsNamed;
+using testing_support::waitForThreads;
 
 // One step on a model, and what the model must look like after it.
 struct Step {
@@ -41,7 +42,7 @@ TEST_P(ModelTransitions, FollowTheStateTable) {
   ASSERT_FALSE(m.isOpen);
   ASSERT_FALSE(m.db);
   CapturedStdout out;
-  const int idle = threadCount();
+  const int idle = threadsNamed(openerTask);
   for (const Step& step : GetParam().steps) {
     const sql::DB* before = m.db.get();
     if (step.op == Step::Open) {
@@ -59,7 +60,7 @@ TEST_P(ModelTransitions, FollowTheStateTable) {
     }
     EXPECT_EQ(m.db.get() == before, step.sameHandle);
     // An open handle has its opener task; a closed one none.
-    EXPECT_TRUE(waitForThreadCount(idle + (m.db && !m.db->closed() ? 1 : 0)));
+    EXPECT_TRUE(waitForThreads(openerTask, idle + (m.db && !m.db->closed() ? 1 : 0)));
   }
   EXPECT_EQ(out.take(), "");  // the model writes nothing
 }

@@ -1,5 +1,13 @@
 // The program as its users meet it: bytes on standard output, nothing on
-// standard error, exit status 0, and the named file left alone.
+// standard error, exit status 0, and the file it is given left alone, however
+// it is started.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,8 +18,8 @@
 
 namespace {
 
+using testing_support::FileState;
 using testing_support::Launch;
-using testing_support::listDir;
 using testing_support::Outcome;
 using testing_support::snapshot;
 using testing_support::Stream;
@@ -19,14 +27,12 @@ using testing_support::TempDir;
 
 const std::string usage = "Usage: tarnel <sqlite file>\n";
 
-Launch launch(std::vector<std::string> argv) {
+Launch tarnel(std::vector<std::string> argv) {
   Launch l;
   l.program = TARNEL_PROGRAM;
   l.argv = std::move(argv);
   return l;
 }
-
-Outcome tarnel(std::vector<std::string> argv) { return testing_support::run(launch(std::move(argv))); }
 
 void expectCleanExit(const Outcome& o, const std::string& out) {
   EXPECT_TRUE(o.exited) << "ended by signal " << o.signal;
@@ -35,33 +41,158 @@ void expectCleanExit(const Outcome& o, const std::string& out) {
   EXPECT_EQ(o.err, "");
 }
 
-TEST(Program, WithoutAPathWritesTheUsageLine) {
-  // An empty argv reaches the program as one empty entry on Linux; any
-  // name it runs under, the line says "tarnel".
+// A directory with one of everything a path can name, and a record of how
+// it all looked, to show that a run changed nothing in it.
+class Files : public testing::Test {
+ protected:
+  Files() {
+    testing_support::makeDatabase(existing);
+    testing_support::makeDatabase(unreadable);
+    chmod(unreadable.c_str(), 0);
+    std::filesystem::create_directory(subdir);
+    std::filesystem::create_symlink(dir.file("nowhere.db"), dangling);
+  }
+
+  [[nodiscard]] std::map<std::string, FileState> look() const {
+    std::map<std::string, FileState> seen;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+      seen[entry.path()] = snapshot(entry.path());
+    }
+    return seen;
+  }
+
+  TempDir dir;
+  std::string existing = dir.file("existing.db");
+  std::string unreadable = dir.file("unreadable.db");
+  std::string subdir = dir.file("subdir");
+  std::string dangling = dir.file("dangling.db");
+};
+
+TEST_F(Files, NoPathGivesTheUsageLineWhateverTheProgramIsCalled) {
+  // An empty argv reaches the program as one empty entry on Linux.
   for (const auto& argv : std::vector<std::vector<std::string>>{{"tarnel"}, {}, {"some-other-name"}, {""}}) {
-    expectCleanExit(tarnel(argv), usage);
+    expectCleanExit(testing_support::run(tarnel(argv)), usage);
   }
 }
 
-TEST(Program, WithAPathWritesNothingAndLeavesTheFileAlone) {
-  const TempDir dir;
-  const auto existing = dir.file("existing.db");
-  testing_support::makeDatabase(existing);
-  const auto before = snapshot(existing);
-
-  for (const auto& argv : std::vector<std::vector<std::string>>{
-           {"tarnel", existing},
-           {"tarnel", dir.file("missing.db")},
-           {"tarnel", dir.path().string()},
-           {"tarnel", ""},
-           {"tarnel", "-"},
-           {"tarnel", "--help"},
-           {"tarnel", existing, dir.file("second.db"), dir.file("third.db")},
-       }) {
-    expectCleanExit(tarnel(argv), "");
+TEST_F(Files, APathOfAnyKindGivesNoOutputAndIsLeftAlone) {
+  const auto before = look();
+  const std::vector<std::string> paths{
+      existing,
+      dir.file("missing.db"),
+      subdir,
+      unreadable,
+      dangling,
+      dir.file("no-such-dir/file.db"),
+      dir.file("with  spaces .db"),
+      dir.file("\xff\xfe\x80 not UTF-8.db"),
+      dir.file(std::string(100 * 1024, 'n')),
+      "",
+      "-",
+      "--help",
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.substr(0, 200));
+    expectCleanExit(testing_support::run(tarnel({"tarnel", path})), "");
   }
-  EXPECT_EQ(snapshot(existing), before);
-  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"existing.db"});
+  expectCleanExit(testing_support::run(tarnel({"tarnel", existing, dir.file("second.db"), dir.file("third.db")})),
+                  "");
+  EXPECT_EQ(look(), before);
+}
+
+// Standard streams in every state a caller can leave them in: the run keeps
+// its output (or loses it quietly), never dies of a signal, and exits 0.
+TEST_F(Files, AnyStateOfTheStandardStreamsEndsWithStatusZero) {
+  struct Case {
+    const char* name;
+    Stream in, out, err;
+    bool captured;  // standard output is readable, so its bytes can be checked
+  };
+  const std::vector<Case> cases{
+      {"stdout closed", Stream::DevNull, Stream::Closed, Stream::Capture, false},
+      {"stdout on /dev/full", Stream::DevNull, Stream::DevFull, Stream::Capture, false},
+      {"stdout on a broken pipe", Stream::DevNull, Stream::BrokenPipe, Stream::Capture, false},
+      {"stdin closed", Stream::Closed, Stream::Capture, Stream::Capture, true},
+      {"stderr closed", Stream::DevNull, Stream::Capture, Stream::Closed, true},
+      {"all three closed", Stream::Closed, Stream::Closed, Stream::Closed, false},
+  };
+  const auto before = look();
+  for (const auto& c : cases) {
+    for (const auto& argv : std::vector<std::vector<std::string>>{{"tarnel"}, {"tarnel", existing}}) {
+      SCOPED_TRACE(std::string(c.name) + (argv.size() > 1 ? " with a path" : " without a path"));
+      auto launch = tarnel(argv);
+      launch.in = c.in;
+      launch.out = c.out;
+      launch.err = c.err;
+      const auto o = testing_support::run(launch);
+      EXPECT_TRUE(o.exited) << "ended by signal " << o.signal;
+      EXPECT_EQ(o.exitCode, 0);
+      EXPECT_EQ(o.err, "");
+      if (c.captured) {
+        EXPECT_EQ(o.out, argv.size() > 1 ? "" : usage);
+      }
+    }
+  }
+  EXPECT_EQ(look(), before);
+}
+
+TEST_F(Files, LeavesATerminalAsItWas) {
+  for (const auto& [argv, shown] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"tarnel", existing}, ""},
+           {{"tarnel"}, "Usage: tarnel <sqlite file>\r\n"},  // the terminal turns \n into \r\n
+       }) {
+    auto launch = tarnel(argv);
+    launch.in = launch.out = launch.err = Stream::Terminal;
+    const auto o = testing_support::run(launch);
+    EXPECT_TRUE(o.exited);
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.terminal, shown);
+    EXPECT_TRUE(o.terminalSettingsKept);
+  }
+}
+
+TEST_F(Files, TheEnvironmentChangesNothing) {
+  for (const auto& env : std::vector<std::vector<std::string>>{
+           {},
+           {"LANG=xx_YY.NOPE", "LC_ALL=xx_YY.NOPE", "LC_CTYPE=zz"},
+           {"LANG=C.UTF-8", "TERM=dumb", "COLUMNS=1", "LINES=1"},
+       }) {
+    for (const auto& [argv, out] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"tarnel"}, usage}, {{"tarnel", existing}, ""}}) {
+      auto launch = tarnel(argv);
+      launch.env = env;
+      expectCleanExit(testing_support::run(launch), out);
+    }
+  }
+}
+
+// Seen from the kernel: no system call names the path, and nothing is
+// written, to standard error or anywhere else.
+TEST_F(Files, NoSystemCallNamesThePathOrWritesToStandardError) {
+#ifdef TARNEL_SANITIZED
+  GTEST_SKIP() << "a sanitized program is traced in the plain build only";
+#endif
+  const char* strace = "/usr/bin/strace";
+  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const auto log = dir.file("trace.log");
+  const std::string path = dir.file("probe-d41c7e.db");
+  Launch launch;
+  launch.program = strace;
+  launch.argv = {"strace", "-f", "-qq", "-s", "100000", "-e", "trace=!execve", "-o", log, TARNEL_PROGRAM, path};
+  const auto o = testing_support::run(launch);
+  ASSERT_TRUE(o.exited);
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+
+  std::ifstream in(log);
+  std::stringstream trace;
+  trace << in.rdbuf();
+  const std::string calls = trace.str();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.find("probe-d41c7e"), std::string::npos) << calls;
+  for (const char* write : {"write(", "writev(", "pwrite64("}) {
+    EXPECT_EQ(calls.find(write), std::string::npos) << write << " in\n" << calls;
+  }
 }
 
 }  // namespace

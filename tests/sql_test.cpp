@@ -10,8 +10,9 @@
 
 namespace {
 
-using testing_support::threadCount;
-using testing_support::waitForThreadCount;
+using testing_support::openerTask;
+using testing_support::threadsNamed;
+using testing_support::waitForThreads;
 
 // Counts the connections it is asked for; the layer must never ask while it
 // only makes and closes handles.
@@ -78,25 +79,25 @@ TEST_F(RegistryDeathTest, RefusesAMissingDriverOrATakenName) {
 // Each handle has a connection-opener task from its open until its close;
 // closing ends it, and so does dropping the handle.
 TEST_F(Registry, EachOpenHandleHasItsOwnOpenerTask) {
-  const int before = threadCount();
+  const int before = threadsNamed(openerTask);
   auto first = registry.open("sqlite3", "a.db");
   auto second = registry.open("sqlite3", "b.db");
-  EXPECT_EQ(threadCount(), before + 2);
+  EXPECT_TRUE(waitForThreads(openerTask, before + 2));
 
   EXPECT_FALSE(first.db->close());
-  EXPECT_TRUE(waitForThreadCount(before + 1));
+  EXPECT_TRUE(waitForThreads(openerTask, before + 1));
   EXPECT_FALSE(first.db->close());  // a second close does nothing
-  EXPECT_TRUE(waitForThreadCount(before + 1));
+  EXPECT_TRUE(waitForThreads(openerTask, before + 1));
 
   second.db.reset();
-  EXPECT_TRUE(waitForThreadCount(before));
+  EXPECT_TRUE(waitForThreads(openerTask, before));
 }
 
 TEST_F(Registry, AFailedOpenStartsNoTask) {
-  const int before = threadCount();
+  const int before = threadsNamed(openerTask);
   auto [db, err] = registry.open("nothing", "a.db");
   EXPECT_TRUE(err);
-  EXPECT_EQ(threadCount(), before);
+  EXPECT_EQ(threadsNamed(openerTask), before);
 }
 
 }  // namespace

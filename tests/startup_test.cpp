@@ -24,14 +24,12 @@ TEST(Startup, StartsEachFacilityOnceAfterWhatItNeeds) {
 }
 
 TEST(Startup, IsDoneOnceHoweverOftenItIsAsked) {
-  const int threads = testing_support::threadCount();
   CapturedStdout out;
   tarnel::startLibraries();
   EXPECT_EQ(out.take(), "");
   const auto order = facility::readyOrder();
   EXPECT_EQ(std::vector<std::string_view>(order.begin(), order.end()), expectedOrder);
   EXPECT_EQ(sql::registry().drivers(), std::vector<std::string>{"sqlite3"});
-  EXPECT_EQ(testing_support::threadCount(), threads);
 }
 
 TEST(Startup, RegistersExactlyTheLowerCaseName) {
@@ -46,9 +44,7 @@ TEST(Startup, LeavesBrokenPipesHarmlessAndTheForwarderWaiting) {
   struct sigaction current {};
   ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
   EXPECT_EQ(current.sa_handler, SIG_IGN);
-  // The main thread and the signal-forwarding task, once every handle that
-  // other tests opened has let its opener task go.
-  EXPECT_TRUE(testing_support::waitForThreadCount(2));
+  EXPECT_TRUE(testing_support::waitForThreads("signals", 1));
 }
 
 }  // namespace

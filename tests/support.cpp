@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -69,7 +70,9 @@ FileState snapshot(const std::string& path) {
   s.size = st.st_size;
   s.modified = st.st_mtim;
   s.changed = st.st_ctim;
-  s.accessed = st.st_atim;
+  // Looking into a directory reads it and may move its access time, so a
+  // directory's is left out; its entries have snapshots of their own.
+  if (!S_ISDIR(st.st_mode)) s.accessed = st.st_atim;
   if (S_ISREG(st.st_mode)) {
     // Reading would move the access time on filesystems that keep it
     // strictly; O_NOATIME keeps the snapshot from disturbing what it checks.
@@ -110,15 +113,19 @@ std::vector<std::string> listDir(const std::filesystem::path& dir) {
   return names;
 }
 
-int threadCount() {
+int threadsNamed(const std::string& name) {
   int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) ++n;
+  }
   return n;
 }
 
-bool waitForThreadCount(int expected) {
+bool waitForThreads(const std::string& name, int expected) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (threadCount() != expected) {
+  while (threadsNamed(name) != expected) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

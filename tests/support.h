@@ -60,10 +60,13 @@ void makeDatabase(const std::string& path);
 // Names in the directory, sorted.
 std::vector<std::string> listDir(const std::filesystem::path& dir);
 
-// The number of threads in this process.
-int threadCount();
+// The number of this process's threads named `name`.
+int threadsNamed(const std::string& name);
 
-// Waits, a short while at most, until the process has `expected` threads.
-bool waitForThreadCount(int expected);
+// Waits, a short while at most, until `expected` threads are named `name`.
+bool waitForThreads(const std::string& name, int expected);
+
+// The connection-opener tasks of open database handles.
+inline constexpr const char* openerTask = "sql-opener";
 
 }  // namespace testing_support
