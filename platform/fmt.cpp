@@ -14,8 +14,6 @@ void start() noexcept {
   facility::ready("fmt");
 }
 
-void println(std::string_view text) noexcept {
-  static_cast<void>(os::writeLine(os::standardOutput, text));
-}
+void println(std::string_view text) noexcept { static_cast<void>(os::writeLine(os::standardOutput, text)); }
 
 }  // namespace fmt

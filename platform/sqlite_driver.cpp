@@ -51,8 +51,8 @@ sql::ConnResult Driver::open(std::string_view dataSourceName) {
   // This SQLite reads a name that begins with "file:" as a URI, whose query
   // can change how the file is opened; "./" keeps it a plain relative path to
   // the same file.
-  const std::string path = dataSourceName.starts_with("file:") ? "./" + std::string(dataSourceName)
-                                                                : std::string(dataSourceName);
+  const std::string path =
+      dataSourceName.starts_with("file:") ? "./" + std::string(dataSourceName) : std::string(dataSourceName);
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Connection db(raw);  // SQLite may hand back a handle even when it fails

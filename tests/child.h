@@ -18,17 +18,17 @@ enum class Stream {
 
 struct Launch {
   std::string program;
-  std::vector<std::string> argv;                 // may be empty, not even a program name
-  std::optional<std::vector<std::string>> env;   // the test's own environment when empty
+  std::vector<std::string> argv;                // may be empty, not even a program name
+  std::optional<std::vector<std::string>> env;  // the test's own environment when empty
   Stream in = Stream::DevNull;
   Stream out = Stream::Capture;
   Stream err = Stream::Capture;
 };
 
 struct Outcome {
-  std::string out;       // what a captured standard output received
-  std::string err;       // what a captured standard error received
-  std::string terminal;  // what a terminal received
+  std::string out;                   // what a captured standard output received
+  std::string err;                   // what a captured standard error received
+  std::string terminal;              // what a terminal received
   bool terminalSettingsKept = true;  // the terminal's settings were as before
   bool exited = false;
   int exitCode = -1;

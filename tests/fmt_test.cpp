@@ -1,4 +1,7 @@
+#include "platform/fmt.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -8,9 +11,6 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "platform/fmt.h"
 #include "platform/os.h"
 #include "support.h"
 
@@ -20,7 +20,7 @@ using testing_support::CapturedStdout;
 
 TEST(Println, WritesTheTextAndANewlineExactly) {
   for (const std::string& text : {std::string("Usage: tarnel <sqlite file>"), std::string(), std::string("a\0b", 3),
-                                 std::string("\xff\xfe not UTF-8"), std::string(100000, 'x')}) {
+                                  std::string("\xff\xfe not UTF-8"), std::string(100000, 'x')}) {
     CapturedStdout out;
     fmt::println(text);
     EXPECT_EQ(out.take(), text + "\n");

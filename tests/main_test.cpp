@@ -1,9 +1,9 @@
 #include "main.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "sqlite_model.h"
 #include "support.h"
@@ -12,9 +12,9 @@ namespace {
 
 using testing_support::CapturedStdout;
 using testing_support::listDir;
+using testing_support::openerTask;
 using testing_support::snapshot;
 using testing_support::TempDir;
-using testing_support::openerTask;
 using testing_support::threadsNamed;
 using testing_support::waitForThreads;
 
@@ -27,9 +27,9 @@ TEST(CanOpenDB, SucceedsForAnyPathWithoutTouchingIt) {
   const auto before = snapshot(existing);
   const int idle = threadsNamed(openerTask);
 
-  for (const std::string& path : {std::string(), dir.file("missing.db"), dir.path().string(), std::string("-x"),
-                                 std::string("--help"), dir.file("with space.db"), existing,
-                                 dir.file("no-dir/file.db"), std::string("\xff\xfe.db")}) {
+  for (const std::string& path :
+       {std::string(), dir.file("missing.db"), dir.path().string(), std::string("-x"), std::string("--help"),
+        dir.file("with space.db"), existing, dir.file("no-dir/file.db"), std::string("\xff\xfe.db")}) {
     CapturedStdout out;
     EXPECT_TRUE(tarnel::canOpenDB(path)) << path;
     EXPECT_EQ(out.take(), "") << path;
@@ -60,9 +60,12 @@ TEST_F(EntryPoint, WithoutAPathWritesTheUsageLineOnly) {
 
 TEST_F(EntryPoint, WithAPathMakesTheStateAndWritesNothing) {
   const TempDir dir;
-  for (const auto& commandLine : std::vector<std::vector<const char*>>{
-           {"tarnel", ""}, {"tarnel", "-"}, {"tarnel", "--help"}, {"tarnel", "a b.db"},
-           {"tarnel", "first.db", "second.db", "third.db"}}) {
+  for (const auto& commandLine :
+       std::vector<std::vector<const char*>>{{"tarnel", ""},
+                                             {"tarnel", "-"},
+                                             {"tarnel", "--help"},
+                                             {"tarnel", "a b.db"},
+                                             {"tarnel", "first.db", "second.db", "third.db"}}) {
     tarnel::state.reset();
     EXPECT_EQ(run(commandLine), "");
     ASSERT_TRUE(tarnel::state);

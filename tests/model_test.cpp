@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "sqlite_model.h"
 #include "support.h"
@@ -12,20 +12,20 @@ namespace {
 using tarnel::model;
 using testing_support::CapturedStdout;
 using testing_support::listDir;
+using testing_support::openerTask;
 using testing_support::snapshot;
 using testing_support::TempDir;
-using testing_support::openerTask;
 using testing_support::threadsNamed;
 using testing_support::waitForThreads;
 
 // One step on a model, and what the model must look like after it.
 struct Step {
   enum { Open, Close } op;
-  std::string path;       // for Open
-  bool isOpen;            // afterwards
-  std::string handleOn;   // data source of the handle in `db`; "-" for none
-  bool handleClosed;      // whether that handle is closed
-  bool sameHandle;        // whether `db` is the handle it was before the step
+  std::string path;      // for Open
+  bool isOpen;           // afterwards
+  std::string handleOn;  // data source of the handle in `db`; "-" for none
+  bool handleClosed;     // whether that handle is closed
+  bool sameHandle;       // whether `db` is the handle it was before the step
 };
 
 struct Transitions {
@@ -65,27 +65,26 @@ TEST_P(ModelTransitions, FollowTheStateTable) {
   EXPECT_EQ(out.take(), "");  // the model writes nothing
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Model, ModelTransitions,
-    testing::Values(
-        Transitions{"NewToOpen", {{Step::Open, "a.db", true, "a.db", false, false}}},
-        Transitions{"OpenWithAnEmptyPath", {{Step::Open, "", true, "", false, false}}},
-        Transitions{"OpenTwiceStaysOnTheFirstFile",
-                    {{Step::Open, "a.db", true, "a.db", false, false},
-                     {Step::Open, "b.db", true, "a.db", false, true}}},
-        Transitions{"CloseOnANewModelDoesNothing", {{Step::Close, "", false, "-", false, true}}},
-        Transitions{"CloseKeepsTheClosedHandle",
-                    {{Step::Open, "a.db", true, "a.db", false, false},
-                     {Step::Close, "", false, "a.db", true, true}}},
-        Transitions{"CloseTwiceClosesOnce",
-                    {{Step::Open, "a.db", true, "a.db", false, false},
-                     {Step::Close, "", false, "a.db", true, true},
-                     {Step::Close, "", false, "a.db", true, true}}},
-        Transitions{"OpenAfterCloseAsksAgainWithTheNewPath",
-                    {{Step::Open, "a.db", true, "a.db", false, false},
-                     {Step::Close, "", false, "a.db", true, true},
-                     {Step::Open, "b.db", true, "b.db", false, false}}}),
-    [](const testing::TestParamInfo<Transitions>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Model, ModelTransitions,
+                         testing::Values(Transitions{"NewToOpen", {{Step::Open, "a.db", true, "a.db", false, false}}},
+                                         Transitions{"OpenWithAnEmptyPath", {{Step::Open, "", true, "", false, false}}},
+                                         Transitions{"OpenTwiceStaysOnTheFirstFile",
+                                                     {{Step::Open, "a.db", true, "a.db", false, false},
+                                                      {Step::Open, "b.db", true, "a.db", false, true}}},
+                                         Transitions{"CloseOnANewModelDoesNothing",
+                                                     {{Step::Close, "", false, "-", false, true}}},
+                                         Transitions{"CloseKeepsTheClosedHandle",
+                                                     {{Step::Open, "a.db", true, "a.db", false, false},
+                                                      {Step::Close, "", false, "a.db", true, true}}},
+                                         Transitions{"CloseTwiceClosesOnce",
+                                                     {{Step::Open, "a.db", true, "a.db", false, false},
+                                                      {Step::Close, "", false, "a.db", true, true},
+                                                      {Step::Close, "", false, "a.db", true, true}}},
+                                         Transitions{"OpenAfterCloseAsksAgainWithTheNewPath",
+                                                     {{Step::Open, "a.db", true, "a.db", false, false},
+                                                      {Step::Close, "", false, "a.db", true, true},
+                                                      {Step::Open, "b.db", true, "b.db", false, false}}}),
+                         [](const testing::TestParamInfo<Transitions>& test) { return std::string(test.param.name); });
 
 TEST(Model, NeverTouchesTheFile) {
   const TempDir dir;

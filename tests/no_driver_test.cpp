@@ -1,9 +1,9 @@
 // In this process the libraries never start, so no driver is registered
 // under "sqlite3": every open takes the failure road.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "main.h"
 #include "platform/sql.h"

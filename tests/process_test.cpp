@@ -1,6 +1,7 @@
 // The program as its users meet it: bytes on standard output, nothing on
 // standard error, exit status 0, and the file it is given left alone, however
 // it is started.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "child.h"
 #include "support.h"
@@ -95,8 +94,7 @@ TEST_F(Files, APathOfAnyKindGivesNoOutputAndIsLeftAlone) {
     SCOPED_TRACE(path.substr(0, 200));
     expectCleanExit(testing_support::run(tarnel({"tarnel", path})), "");
   }
-  expectCleanExit(testing_support::run(tarnel({"tarnel", existing, dir.file("second.db"), dir.file("third.db")})),
-                  "");
+  expectCleanExit(testing_support::run(tarnel({"tarnel", existing, dir.file("second.db"), dir.file("third.db")})), "");
   EXPECT_EQ(look(), before);
 }
 

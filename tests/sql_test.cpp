@@ -1,10 +1,10 @@
 #include "platform/sql.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support.h"
 
@@ -54,7 +54,8 @@ TEST_F(Registry, OpenMakesAHandleWithoutCallingTheDriver) {
 }
 
 TEST_F(Registry, NamesAreComparedByteForByte) {
-  for (const std::string& name : std::vector<std::string>{"SQLite3", "sqlite", "sqlite3 ", " sqlite3", "", std::string("sqlite3\0", 8)}) {
+  for (const std::string& name :
+       std::vector<std::string>{"SQLite3", "sqlite", "sqlite3 ", " sqlite3", "", std::string("sqlite3\0", 8)}) {
     auto [db, err] = registry.open(name, "file.db");
     EXPECT_FALSE(db) << name;
     ASSERT_TRUE(err) << name;

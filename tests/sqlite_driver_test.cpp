@@ -1,11 +1,10 @@
 #include "platform/sqlite_driver.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/sql.h"
 #include "support.h"

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "main.h"
 #include "platform/facility.h"
