@@ -62,7 +62,9 @@ OpenResult Registry::open(std::string_view driverName, std::string_view dataSour
   if (err != 0) {
     return {nullptr, Error("sql: cannot start the connection opener: " + std::system_category().message(err))};
   }
-  return {std::make_unique<DB>(DB::Key{}, *driver, std::string(dataSourceName), std::move(opener)), {}};
+  OpenResult opened;
+  opened.db = std::make_unique<DB>(DB::Key{}, *driver, std::string(dataSourceName), std::move(opener));
+  return opened;
 }
 
 std::vector<std::string> Registry::drivers() const {

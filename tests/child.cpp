@@ -42,15 +42,15 @@ void check(bool ok, const char* what) {
 
 Setup prepare(Stream stream, bool forWriting, int terminal) {
   Setup s;
-  int fds[2];
+  std::array<int, 2> fds{};
   switch (stream) {
     case Stream::Capture:
-      check(pipe2(fds, O_CLOEXEC) == 0, "pipe");
+      check(pipe2(fds.data(), O_CLOEXEC) == 0, "pipe");
       s.testEnd.reset(fds[0]);
       s.childEnd.reset(fds[1]);
       break;
     case Stream::BrokenPipe:
-      check(pipe2(fds, O_CLOEXEC) == 0, "pipe");
+      check(pipe2(fds.data(), O_CLOEXEC) == 0, "pipe");
       close(fds[0]);
       s.childEnd.reset(fds[1]);
       break;
@@ -71,8 +71,8 @@ Setup prepare(Stream stream, bool forWriting, int terminal) {
 
 std::string drain(int fd) {
   std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  std::array<char, 4096> buf{};
+  for (ssize_t n; (n = read(fd, buf.data(), buf.size())) > 0;) out.append(buf.data(), static_cast<size_t>(n));
   return out;
 }
 
@@ -143,11 +143,11 @@ Outcome run(const Launch& launch) {
         ++k;
         continue;
       }
-      char buf[4096];
-      const ssize_t n = read(open[k].fd, buf, sizeof buf);
+      std::array<char, 4096> buf{};
+      const ssize_t n = read(open[k].fd, buf.data(), buf.size());
       if (n > 0) {
         for (size_t i = 1; i < 3; ++i) {
-          if (streams[i].testEnd.fd == open[k].fd) sinks[i]->append(buf, static_cast<size_t>(n));
+          if (streams[i].testEnd.fd == open[k].fd) sinks[i]->append(buf.data(), static_cast<size_t>(n));
         }
         ++k;
       } else {

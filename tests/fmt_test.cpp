@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -42,8 +43,8 @@ TEST(WriteLine, ReportsAFailedWriteAsAValue) {
   EXPECT_EQ(os::writeLine(full, "lost"), ENOSPC);
   close(full);
 
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  std::array<int, 2> fds{};
+  ASSERT_EQ(pipe(fds.data()), 0);
   close(fds[0]);
   EXPECT_EQ(os::writeLine(fds[1], "lost"), EPIPE);
   close(fds[1]);
@@ -75,16 +76,16 @@ TEST(WriteLine, FinishesALineThatSignalsCutShort) {
   struct sigaction previous {};
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
 
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  std::array<int, 2> fds{};
+  ASSERT_EQ(pipe(fds.data()), 0);
   std::string line(1 << 20, '\0');
   for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
 
   std::string received;
   std::thread reader([&] {
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
-      received.append(buf, static_cast<size_t>(n));
+    std::array<char, 4096> buf{};
+    for (ssize_t n; (n = read(fds[0], buf.data(), buf.size())) > 0;) {
+      received.append(buf.data(), static_cast<size_t>(n));
       if (received.size() % 65536 < 4096) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });

@@ -85,7 +85,7 @@ TEST_F(Files, APathOfAnyKindGivesNoOutputAndIsLeftAlone) {
       dir.file("no-such-dir/file.db"),
       dir.file("with  spaces .db"),
       dir.file("\xff\xfe\x80 not UTF-8.db"),
-      dir.file(std::string(100 * 1024, 'n')),
+      dir.file(std::string(std::size_t{100} * 1024, 'n')),
       "",
       "-",
       "--help",

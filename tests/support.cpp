@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -33,14 +34,15 @@ TempDir::~TempDir() {
 }
 
 CapturedStdout::CapturedStdout() {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  std::array<int, 2> fds{};
+  if (pipe(fds.data()) != 0) throw std::runtime_error("pipe failed");
   saved_ = dup(STDOUT_FILENO);
   dup2(fds[1], STDOUT_FILENO);
   close(fds[1]);
   reader_ = std::thread([this, readEnd = fds[0]] {
-    char buf[4096];
-    for (ssize_t n; (n = read(readEnd, buf, sizeof buf)) > 0;) received_.append(buf, static_cast<size_t>(n));
+    std::array<char, 4096> buf{};
+    for (ssize_t n; (n = read(readEnd, buf.data(), buf.size())) > 0;)
+      received_.append(buf.data(), static_cast<size_t>(n));
     close(readEnd);
   });
 }
@@ -78,8 +80,8 @@ FileState snapshot(const std::string& path) {
     // strictly; O_NOATIME keeps the snapshot from disturbing what it checks.
     const int fd = open(path.c_str(), O_RDONLY | O_NOATIME);
     if (fd >= 0) {
-      char buf[4096];
-      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.bytes.append(buf, static_cast<size_t>(n));
+      std::array<char, 4096> buf{};
+      for (ssize_t n; (n = read(fd, buf.data(), buf.size())) > 0;) s.bytes.append(buf.data(), static_cast<size_t>(n));
       close(fd);
     }
   }
