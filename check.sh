@@ -1,6 +1,48 @@
 #!/usr/bin/env bash
-# Builds tarnel and runs every test.
+# Builds tarnel and runs every test: the release build's tests, the same tests
+# under AddressSanitizer with UndefinedBehaviorSanitizer and under
+# ThreadSanitizer, the fuzzer for a bounded time, clang-tidy, the format
+# check, and one short run of the start-up benchmark.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+fuzz_seconds=${FUZZ_SECONDS:-60}
+sources=$(git ls-files '*.cpp' '*.h')
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "format"
+clang-format --dry-run --Werror $sources
+
+step "release build and tests"
 cmake --workflow --preset release
+
+step "clang-tidy"
+# The fuzz target is built only by clang, so the release build has no
+# compile commands for it.
+if ! run-clang-tidy -p build -quiet $(git ls-files '*.cpp' | grep -v '^fuzz/') > build/clang-tidy.log 2>&1; then
+  cat build/clang-tidy.log
+  exit 1
+fi
+echo "no findings"
+
+step "AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --workflow --preset asan
+
+step "ThreadSanitizer"
+cmake --workflow --preset tsan
+
+step "fuzzing for ${fuzz_seconds}s"
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz
+# New inputs go to a scratch corpus; the committed seeds stay as they are.
+mkdir -p build-fuzz/corpus
+if ! build-fuzz/fuzz/fuzz_tarnel build-fuzz/corpus fuzz/corpus -max_len=256 -max_total_time="$fuzz_seconds" \
+  -print_final_stats=1 > build-fuzz/fuzz.log 2>&1; then
+  cat build-fuzz/fuzz.log
+  exit 1
+fi
+tail -n 12 build-fuzz/fuzz.log
+
+step "start-up benchmark, a few runs"
+build/bench/startup_bench --runs 5
