@@ -17,14 +17,20 @@ clang-format --dry-run --Werror $sources
 step "release build and tests"
 cmake --workflow --preset release
 
+# Runs clang-tidy on sources compiled in build folder $1; fails on a finding.
+tidy() {
+  local build=$1
+  shift
+  if ! run-clang-tidy -p "$build" -quiet "$@" > "$build/clang-tidy.log" 2>&1; then
+    cat "$build/clang-tidy.log"
+    exit 1
+  fi
+  echo "clang-tidy: no findings"
+}
+
 step "clang-tidy"
-# The fuzz target is built only by clang, so the release build has no
-# compile commands for it.
-if ! run-clang-tidy -p build -quiet $(git ls-files '*.cpp' | grep -v '^fuzz/') > build/clang-tidy.log 2>&1; then
-  cat build/clang-tidy.log
-  exit 1
-fi
-echo "no findings"
+# The fuzz target is built by clang alone; it is checked with the fuzz build.
+tidy build $(git ls-files '*.cpp' | grep -v '^fuzz/')
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --workflow --preset asan
@@ -34,6 +40,7 @@ cmake --workflow --preset tsan
 
 step "fuzzing for ${fuzz_seconds}s"
 cmake --preset fuzz > /dev/null
+tidy build-fuzz fuzz/fuzz_tarnel.cpp
 cmake --build --preset fuzz
 # New inputs go to a scratch corpus; the committed seeds stay as they are.
 mkdir -p build-fuzz/corpus
