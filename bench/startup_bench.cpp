@@ -33,10 +33,8 @@ constexpr off_t sparseSize = off_t{8} << 30;
 
 struct Command {
   std::string label;
-  // Empty: the child exits at once, without exec. That run is the floor of
-  // the method: a child's peak counts the pages it was forked with, so no
-  // command reads below it.
   std::vector<std::string> args;
+  int exitStatus = 0;
   std::vector<double> wallMicros{};
   std::vector<long> peakKiB{};
 };
@@ -61,8 +59,8 @@ struct ScratchDir {
 
 double seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9; }
 
-// One run: fork, exec with the output streams on /dev/null, reap. Empty if the
-// child could not be started or did not exit with status 0.
+// One run: fork, exec with the standard streams on /dev/null, reap. Empty if
+// the child could not be started or did not exit with the status expected.
 std::optional<Sample> runOnce(Command& command, int devNull) {
   std::vector<char*> argv;
   for (auto& arg : command.args) argv.push_back(arg.data());
@@ -74,7 +72,6 @@ std::optional<Sample> runOnce(Command& command, int devNull) {
   const pid_t pid = fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
-    if (command.args.empty()) _exit(0);
     dup2(devNull, STDIN_FILENO);
     dup2(devNull, STDOUT_FILENO);
     dup2(devNull, STDERR_FILENO);
@@ -87,7 +84,7 @@ std::optional<Sample> runOnce(Command& command, int devNull) {
     if (errno != EINTR) return std::nullopt;
   }
   clock_gettime(CLOCK_MONOTONIC, &end);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != command.exitStatus) return std::nullopt;
   return Sample{(seconds(end) - seconds(start)) * 1e6, usage.ru_maxrss};
 }
 
@@ -198,7 +195,10 @@ int main(int argc, char* argv[]) {
   const std::string shell = findOnPath("sqlite3");
   const std::size_t shellRow = commands.size();
   if (!shell.empty()) commands.push_back({"sqlite3 FILE .quit", {shell, file, ".quit"}});
-  commands.push_back({"(fork, no exec)", {}});
+  // The floor of the method: the same child, whose exec fails. A child's peak
+  // counts the pages it was forked with and those it touched before exec, so
+  // no command reads below this row.
+  commands.push_back({"(exec fails)", {scratch.path + "/no-such-program"}, 127});
   // Room for every sample now, so that the heap the children are forked
   // with does not grow while they run.
   for (auto& command : commands) {
@@ -218,7 +218,8 @@ int main(int argc, char* argv[]) {
       auto& command = commands[index];
       const auto sample = runOnce(command, devNull);
       if (!sample) {
-        std::fprintf(stderr, "startup_bench: %s did not run to exit status 0\n", command.label.c_str());
+        std::fprintf(stderr, "startup_bench: %s did not run to exit status %d\n", command.label.c_str(),
+                     command.exitStatus);
         close(devNull);
         return 1;
       }
@@ -246,6 +247,6 @@ int main(int argc, char* argv[]) {
     std::printf("tarnel FILE / sqlite3 FILE .quit, median wall: %.2fx\n",
                 median(commands[fileRow].wallMicros) / median(commands[shellRow].wallMicros));
   }
-  std::printf("No peak reads below the fork-only row: a child starts with the pages it was forked with.\n");
+  std::printf("No peak reads below the (exec fails) row: a child starts with the pages it was forked with.\n");
   return 0;
 }
