@@ -1,11 +1,9 @@
 #include "platform/signals.h"
 
-#include <unistd.h>
-
 #include <csignal>
 
 #include "platform/facility.h"
-#include "platform/os.h"
+#include "platform/tasks.h"
 
 namespace signals {
 namespace {
@@ -13,10 +11,8 @@ namespace {
 constinit bool started = false;
 
 // Forwards the signals that someone has subscribed to. Nothing subscribes, so
-// there is never anything to forward: the task sleeps until the process ends.
-void forward() noexcept {
-  for (;;) pause();
-}
+// there is never anything to forward: the task lasts until the process ends.
+bool forward() noexcept { return true; }
 
 }  // namespace
 
@@ -25,7 +21,7 @@ void start() noexcept {
   std::signal(SIGPIPE, SIG_IGN);
   // The process runs on without the task if no thread can be made; nothing
   // would be forwarded either way.
-  static_cast<void>(os::startDetachedThread("signals", forward));
+  static_cast<void>(tasks::spawn("signal-forwarder", forward));
   facility::ready("signals");
 }
 

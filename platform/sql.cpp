@@ -6,11 +6,12 @@
 
 #include "platform/facility.h"
 #include "platform/os.h"
+#include "platform/tasks.h"
 
 namespace sql {
 
-// What a handle and its connection-opener task share. The task waits here
-// until the handle is closed; the handle does not wait for the task to end.
+// What a handle and its connection-opener task share. The task lasts until
+// the handle is closed; the handle does not wait for it to end.
 struct DB::OpenerTask {
   std::atomic<bool> closing{false};
 };
@@ -35,7 +36,7 @@ Status DB::close() noexcept {
   if (closed_) return {};
   closed_ = true;
   opener_->closing.store(true);
-  opener_->closing.notify_one();
+  tasks::wake();
   return {};
 }
 
@@ -58,7 +59,7 @@ OpenResult Registry::open(std::string_view driverName, std::string_view dataSour
     return {nullptr, Error("sql: no driver is registered under the name \"" + std::string(driverName) + "\"")};
   }
   auto opener = std::make_shared<DB::OpenerTask>();
-  const int err = os::startDetachedThread("sql-opener", [opener] { opener->closing.wait(false); });
+  const int err = tasks::spawn("sql-opener", [opener] { return !opener->closing.load(); });
   if (err != 0) {
     return {nullptr, Error("sql: cannot start the connection opener: " + std::system_category().message(err))};
   }

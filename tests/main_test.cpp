@@ -12,11 +12,10 @@ namespace {
 
 using testing_support::CapturedStdout;
 using testing_support::listDir;
-using testing_support::openerTask;
+using testing_support::openerTasks;
 using testing_support::snapshot;
 using testing_support::TempDir;
-using testing_support::threadsNamed;
-using testing_support::waitForThreads;
+using testing_support::waitForOpenerTasks;
 
 // With the driver registered, every path gives a handle; the check writes
 // nothing, closes its handle and leaves the file system alone.
@@ -25,7 +24,7 @@ TEST(CanOpenDB, SucceedsForAnyPathWithoutTouchingIt) {
   const auto existing = dir.file("existing.db");
   testing_support::makeDatabase(existing);
   const auto before = snapshot(existing);
-  const int idle = threadsNamed(openerTask);
+  const int idle = openerTasks();
 
   for (const std::string& path :
        {std::string(), dir.file("missing.db"), dir.path().string(), std::string("-x"), std::string("--help"),
@@ -33,7 +32,7 @@ TEST(CanOpenDB, SucceedsForAnyPathWithoutTouchingIt) {
     CapturedStdout out;
     EXPECT_TRUE(tarnel::canOpenDB(path)) << path;
     EXPECT_EQ(out.take(), "") << path;
-    EXPECT_TRUE(waitForThreads(openerTask, idle)) << "the handle on " << path << " was not closed";
+    EXPECT_TRUE(waitForOpenerTasks(idle)) << "the handle on " << path << " was not closed";
   }
   EXPECT_EQ(snapshot(existing), before);
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"existing.db"});

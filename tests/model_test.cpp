@@ -12,11 +12,10 @@ namespace {
 using tarnel::model;
 using testing_support::CapturedStdout;
 using testing_support::listDir;
-using testing_support::openerTask;
+using testing_support::openerTasks;
 using testing_support::snapshot;
 using testing_support::TempDir;
-using testing_support::threadsNamed;
-using testing_support::waitForThreads;
+using testing_support::waitForOpenerTasks;
 
 // One step on a model, and what the model must look like after it.
 struct Step {
@@ -42,7 +41,7 @@ TEST_P(ModelTransitions, FollowTheStateTable) {
   ASSERT_FALSE(m.isOpen);
   ASSERT_FALSE(m.db);
   CapturedStdout out;
-  const int idle = threadsNamed(openerTask);
+  const int idle = openerTasks();
   for (const Step& step : GetParam().steps) {
     const sql::DB* before = m.db.get();
     if (step.op == Step::Open) {
@@ -60,7 +59,7 @@ TEST_P(ModelTransitions, FollowTheStateTable) {
     }
     EXPECT_EQ(m.db.get() == before, step.sameHandle);
     // An open handle has its opener task; a closed one none.
-    EXPECT_TRUE(waitForThreads(openerTask, idle + (m.db && !m.db->closed() ? 1 : 0)));
+    EXPECT_TRUE(waitForOpenerTasks(idle + (m.db && !m.db->closed() ? 1 : 0)));
   }
   EXPECT_EQ(out.take(), "");  // the model writes nothing
 }

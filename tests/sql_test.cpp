@@ -10,9 +10,8 @@
 
 namespace {
 
-using testing_support::openerTask;
-using testing_support::threadsNamed;
-using testing_support::waitForThreads;
+using testing_support::openerTasks;
+using testing_support::waitForOpenerTasks;
 
 // Counts the connections it is asked for; the layer must never ask while it
 // only makes and closes handles.
@@ -80,25 +79,25 @@ TEST_F(RegistryDeathTest, RefusesAMissingDriverOrATakenName) {
 // Each handle has a connection-opener task from its open until its close;
 // closing ends it, and so does dropping the handle.
 TEST_F(Registry, EachOpenHandleHasItsOwnOpenerTask) {
-  const int before = threadsNamed(openerTask);
+  const int before = openerTasks();
   auto first = registry.open("sqlite3", "a.db");
   auto second = registry.open("sqlite3", "b.db");
-  EXPECT_TRUE(waitForThreads(openerTask, before + 2));
+  EXPECT_TRUE(waitForOpenerTasks(before + 2));
 
   EXPECT_FALSE(first.db->close());
-  EXPECT_TRUE(waitForThreads(openerTask, before + 1));
+  EXPECT_TRUE(waitForOpenerTasks(before + 1));
   EXPECT_FALSE(first.db->close());  // a second close does nothing
-  EXPECT_TRUE(waitForThreads(openerTask, before + 1));
+  EXPECT_TRUE(waitForOpenerTasks(before + 1));
 
   second.db.reset();
-  EXPECT_TRUE(waitForThreads(openerTask, before));
+  EXPECT_TRUE(waitForOpenerTasks(before));
 }
 
 TEST_F(Registry, AFailedOpenStartsNoTask) {
-  const int before = threadsNamed(openerTask);
+  const int before = openerTasks();
   auto [db, err] = registry.open("nothing", "a.db");
   EXPECT_TRUE(err);
-  EXPECT_EQ(threadsNamed(openerTask), before);
+  EXPECT_EQ(openerTasks(), before);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "main.h"
 #include "platform/facility.h"
 #include "platform/sql.h"
+#include "platform/tasks.h"
 #include "support.h"
 
 namespace {
@@ -44,7 +45,9 @@ TEST(Startup, LeavesBrokenPipesHarmlessAndTheForwarderWaiting) {
   struct sigaction current {};
   ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
   EXPECT_EQ(current.sa_handler, SIG_IGN);
-  EXPECT_TRUE(testing_support::waitForThreads("signals", 1));
+  // The signal-forwarding task, on the one thread that background tasks share.
+  EXPECT_EQ(tasks::running("signal-forwarder"), 1U);
+  EXPECT_TRUE(testing_support::waitForThreads("tasks", 1));
 }
 
 }  // namespace

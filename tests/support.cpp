@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/tasks.h"
+
 namespace testing_support {
 
 TempDir::TempDir() {
@@ -125,13 +127,24 @@ int threadsNamed(const std::string& name) {
   return n;
 }
 
-bool waitForThreads(const std::string& name, int expected) {
+namespace {
+template <class Count>
+bool waitFor(Count count, int expected) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (threadsNamed(name) != expected) {
+  while (count() != expected) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }
+}  // namespace
+
+bool waitForThreads(const std::string& name, int expected) {
+  return waitFor([&] { return threadsNamed(name); }, expected);
+}
+
+int openerTasks() { return static_cast<int>(tasks::running("sql-opener")); }
+
+bool waitForOpenerTasks(int expected) { return waitFor(openerTasks, expected); }
 
 }  // namespace testing_support

@@ -66,7 +66,11 @@ int threadsNamed(const std::string& name);
 // Waits, a short while at most, until `expected` threads are named `name`.
 bool waitForThreads(const std::string& name, int expected);
 
-// The connection-opener tasks of open database handles.
-inline constexpr const char* openerTask = "sql-opener";
+// The number of connection-opener tasks, one for each open database handle.
+int openerTasks();
+
+// Waits, a short while at most, until `expected` opener tasks are running:
+// a closed handle's task ends soon after, not at once.
+bool waitForOpenerTasks(int expected);
 
 }  // namespace testing_support
