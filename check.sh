@@ -11,11 +11,24 @@ sources=$(git ls-files '*.cpp' '*.h')
 
 step() { printf '\n==== %s\n' "$*"; }
 
+# Runs a workflow preset (configure, build, test) and adds up its tests.
+passed=0
+skipped=0
+workflow() {
+  mkdir -p build-logs
+  cmake --workflow --preset "$1" | tee "build-logs/$1.log"
+  local total skips
+  total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "build-logs/$1.log" | tail -n 1)
+  skips=$(grep -c '(Skipped)' "build-logs/$1.log" || true)
+  passed=$((passed + ${total:-0} - skips))
+  skipped=$((skipped + skips))
+}
+
 step "format"
 clang-format --dry-run --Werror $sources
 
 step "release build and tests"
-cmake --workflow --preset release
+workflow release
 
 # Runs clang-tidy on sources compiled in build folder $1; fails on a finding.
 tidy() {
@@ -33,10 +46,10 @@ step "clang-tidy"
 tidy build $(git ls-files '*.cpp' | grep -v '^fuzz/')
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --workflow --preset asan
+workflow asan
 
 step "ThreadSanitizer"
-cmake --workflow --preset tsan
+workflow tsan
 
 step "fuzzing for ${fuzz_seconds}s"
 cmake --preset fuzz > /dev/null
@@ -53,3 +66,5 @@ tail -n 12 build-fuzz/fuzz.log
 
 step "start-up benchmark, a few runs"
 build/bench/startup_bench --runs 5
+
+printf '\ncheck: %d passed, 0 failed, %d skipped\n' "$passed" "$skipped"
