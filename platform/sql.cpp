@@ -1,5 +1,6 @@
 #include "platform/sql.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <system_error>
@@ -40,20 +41,28 @@ Status DB::close() noexcept {
   return {};
 }
 
+std::vector<Registry::Entry>::const_iterator Registry::find(std::string_view name) const noexcept {
+  return std::lower_bound(drivers_.begin(), drivers_.end(), name,
+                          [](const Entry& entry, std::string_view key) { return entry.name < key; });
+}
+
 void Registry::registerDriver(std::string_view name, std::unique_ptr<Driver> driver) noexcept {
   if (!driver) fatal("sql: cannot register a driver that is missing");
   const std::lock_guard lock(mutex_);
-  if (drivers_.contains(name)) {
+  const auto at = find(name);
+  if (at != drivers_.end() && at->name == name) {
     fatal("sql: a driver is already registered under the name \"" + std::string(name) + "\"");
   }
-  drivers_.emplace(name, std::move(driver));
+  drivers_.insert(at, Entry{std::string(name), std::move(driver)});
 }
 
 OpenResult Registry::open(std::string_view driverName, std::string_view dataSourceName) const {
   Driver* driver = nullptr;
   {
     const std::lock_guard lock(mutex_);
-    if (const auto found = drivers_.find(driverName); found != drivers_.end()) driver = found->second.get();
+    if (const auto found = find(driverName); found != drivers_.end() && found->name == driverName) {
+      driver = found->driver.get();
+    }
   }
   if (driver == nullptr) {
     return {nullptr, Error("sql: no driver is registered under the name \"" + std::string(driverName) + "\"")};
@@ -72,7 +81,7 @@ std::vector<std::string> Registry::drivers() const {
   const std::lock_guard lock(mutex_);
   std::vector<std::string> names;
   names.reserve(drivers_.size());
-  for (const auto& entry : drivers_) names.push_back(entry.first);
+  for (const auto& entry : drivers_) names.push_back(entry.name);
   return names;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,8 +101,15 @@ class Registry {
   [[nodiscard]] std::vector<std::string> drivers() const;
 
  private:
+  struct Entry {
+    std::string name;
+    std::unique_ptr<Driver> driver;
+  };
+  // Sorted by name. A registry holds a handful of drivers at most.
+  [[nodiscard]] std::vector<Entry>::const_iterator find(std::string_view name) const noexcept;
+
   mutable std::mutex mutex_;
-  std::map<std::string, std::unique_ptr<Driver>, std::less<>> drivers_;
+  std::vector<Entry> drivers_;
 };
 
 void start() noexcept;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support.h"
@@ -98,6 +100,35 @@ TEST_F(Registry, AFailedOpenStartsNoTask) {
   auto [db, err] = registry.open("nothing", "a.db");
   EXPECT_TRUE(err);
   EXPECT_EQ(openerTasks(), before);
+}
+
+// Opens and closes on several threads while drivers are being registered:
+// the registry's lock and the shared task thread keep every handle whole.
+// The thread sanitizer's run of this test is what checks the locking.
+TEST_F(Registry, OpensFromManyThreadsWhileDriversAreRegistered) {
+  const int before = openerTasks();
+  constexpr int threads = 4;
+  constexpr int opensEach = 50;
+  std::atomic<int> opened{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < opensEach; ++i) {
+        const std::string dsn = std::to_string(t) + "-" + std::to_string(i) + ".db";
+        auto [db, err] = registry.open("sqlite3", dsn);
+        if (!err && db->dataSourceName() == dsn && !db->close()) ++opened;
+      }
+    });
+  }
+  workers.emplace_back([&] {
+    for (int i = 0; i < 20; ++i)
+      registry.registerDriver("extra" + std::to_string(i), std::make_unique<CountingDriver>(driverOpens));
+  });
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(opened, threads * opensEach);
+  EXPECT_EQ(registry.drivers().size(), 21U);
+  EXPECT_EQ(driverOpens, 0);
+  EXPECT_TRUE(waitForOpenerTasks(before));
 }
 
 }  // namespace
