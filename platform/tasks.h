@@ -11,7 +11,8 @@ namespace tasks {
 
 // Starts a task named `name`: each time the tasks are woken, `step` runs on
 // the shared thread, until it returns false and the task ends. Steps must not
-// block. Returns 0, or the error number of a thread that could not be made.
+// block or start tasks. Returns 0, or the error number of a thread that could
+// not be made.
 [[nodiscard]] int spawn(const char* name, std::function<bool()> step) noexcept;
 
 // Has every task run its step soon; does not wait for them.

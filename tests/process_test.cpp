@@ -164,8 +164,8 @@ TEST_F(Files, TheEnvironmentChangesNothing) {
   }
 }
 
-// Seen from the kernel: no system call names the path, and nothing is
-// written, to standard error or anywhere else.
+// Seen from the kernel: no system call names the path, nothing is written,
+// to standard error or anywhere else, and the static program opens no file.
 TEST_F(Files, NoSystemCallNamesThePathOrWritesToStandardError) {
 #ifdef TARNEL_SANITIZED
   GTEST_SKIP() << "a sanitized program is traced in the plain build only";
@@ -188,8 +188,13 @@ TEST_F(Files, NoSystemCallNamesThePathOrWritesToStandardError) {
   const std::string calls = trace.str();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.find("probe-d41c7e"), std::string::npos) << calls;
-  for (const char* write : {"write(", "writev(", "pwrite64("}) {
-    EXPECT_EQ(calls.find(write), std::string::npos) << write << " in\n" << calls;
+  std::vector<const char*> forbidden{"write(", "writev(", "pwrite64("};
+#ifdef TARNEL_STATIC_PROGRAM
+  // With no loader to open shared libraries, the run opens no file at all.
+  forbidden.insert(forbidden.end(), {"open(", "openat(", "openat2("});
+#endif
+  for (const char* call : forbidden) {
+    EXPECT_EQ(calls.find(call), std::string::npos) << call << " in\n" << calls;
   }
 }
 
