@@ -111,6 +111,7 @@ TEST_F(Registry, OpensFromManyThreadsWhileDriversAreRegistered) {
   constexpr int opensEach = 50;
   std::atomic<int> opened{0};
   std::vector<std::thread> workers;
+  workers.reserve(threads + 1);
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       for (int i = 0; i < opensEach; ++i) {
