@@ -41,28 +41,33 @@ Status DB::close() noexcept {
   return {};
 }
 
-std::vector<Registry::Entry>::const_iterator Registry::find(std::string_view name) const noexcept {
-  return std::lower_bound(drivers_.begin(), drivers_.end(), name,
-                          [](const Entry& entry, std::string_view key) { return entry.name < key; });
+namespace {
+template <class Entries>
+auto lowerBound(Entries& entries, std::string_view name) {
+  return std::lower_bound(entries.begin(), entries.end(), name,
+                          [](const auto& entry, std::string_view key) { return entry.name < key; });
+}
+}  // namespace
+
+Driver* Registry::find(std::string_view name) const noexcept {
+  const auto at = lowerBound(drivers_, name);
+  return at != drivers_.end() && at->name == name ? at->driver.get() : nullptr;
 }
 
 void Registry::registerDriver(std::string_view name, std::unique_ptr<Driver> driver) noexcept {
   if (!driver) fatal("sql: cannot register a driver that is missing");
   const std::lock_guard lock(mutex_);
-  const auto at = find(name);
-  if (at != drivers_.end() && at->name == name) {
+  if (find(name) != nullptr) {
     fatal("sql: a driver is already registered under the name \"" + std::string(name) + "\"");
   }
-  drivers_.insert(at, Entry{std::string(name), std::move(driver)});
+  drivers_.insert(lowerBound(drivers_, name), Entry{std::string(name), std::move(driver)});
 }
 
 OpenResult Registry::open(std::string_view driverName, std::string_view dataSourceName) const {
   Driver* driver = nullptr;
   {
     const std::lock_guard lock(mutex_);
-    if (const auto found = find(driverName); found != drivers_.end() && found->name == driverName) {
-      driver = found->driver.get();
-    }
+    driver = find(driverName);
   }
   if (driver == nullptr) {
     return {nullptr, Error("sql: no driver is registered under the name \"" + std::string(driverName) + "\"")};

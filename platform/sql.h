@@ -105,11 +105,11 @@ class Registry {
     std::string name;
     std::unique_ptr<Driver> driver;
   };
-  // Sorted by name. A registry holds a handful of drivers at most.
-  [[nodiscard]] std::vector<Entry>::const_iterator find(std::string_view name) const noexcept;
+  // The driver filed under `name`, or none; the caller holds the lock.
+  [[nodiscard]] Driver* find(std::string_view name) const noexcept;
 
   mutable std::mutex mutex_;
-  std::vector<Entry> drivers_;
+  std::vector<Entry> drivers_;  // sorted by name; a handful at most
 };
 
 void start() noexcept;
