@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 fuzz_seconds=${FUZZ_SECONDS:-60}
-sources=$(git ls-files '*.cpp' '*.h')
+# Found in the tree rather than asked of git, so that a tree without .git (a
+# release tarball) is checked the same way.
+sources=$(find . -path './build*' -prune -o -path ./.git -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
 step() { printf '\n==== %s\n' "$*"; }
 
@@ -42,8 +44,9 @@ tidy() {
 }
 
 step "clang-tidy"
-# The fuzz target is built by clang alone; it is checked with the fuzz build.
-tidy build $(git ls-files '*.cpp' | grep -v '^fuzz/')
+# Every source that the release build compiles (its compile_commands.json);
+# the fuzz target is built by clang alone and is checked with the fuzz build.
+tidy build
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer"
 workflow asan
@@ -62,9 +65,13 @@ if ! build-fuzz/fuzz/fuzz_tarnel build-fuzz/corpus fuzz/corpus -max_len=256 -max
   cat build-fuzz/fuzz.log
   exit 1
 fi
-tail -n 12 build-fuzz/fuzz.log
+# Its summary only: the rest is the fuzzer's own chatter, such as the
+# dictionary it recommends.
+grep -E '^(Done [0-9]+ runs|stat::)' build-fuzz/fuzz.log
 
-step "start-up benchmark, a few runs"
+step "start-up benchmark: does it still run? (5 runs: not a measurement)"
+echo "Five runs only show that the benchmark works; its figures here are noise."
+echo "For a measurement, run build/bench/startup_bench --runs 300 on a quiet machine (README, Performance)."
 build/bench/startup_bench --runs 5
 
 printf '\ncheck: %d passed, 0 failed, %d skipped\n' "$passed" "$skipped"
