@@ -21,6 +21,9 @@ namespace {
 
 constinit bool started = false;
 
+// The registry that `open` asks instead of the process's, if any.
+constinit std::atomic<const Registry*> overridden{nullptr};
+
 [[noreturn]] void fatal(std::string_view message) noexcept {
   static_cast<void>(os::writeLine(os::standardError, message));
   std::abort();
@@ -104,7 +107,13 @@ Registry& registry() noexcept {
 }
 
 OpenResult open(std::string_view driverName, std::string_view dataSourceName) {
-  return registry().open(driverName, dataSourceName);
+  const Registry* replacement = overridden.load();
+  return (replacement != nullptr ? *replacement : registry()).open(driverName, dataSourceName);
 }
+
+RegistryOverride::RegistryOverride(const Registry& replacement) noexcept
+    : previous_(overridden.exchange(&replacement)) {}
+
+RegistryOverride::~RegistryOverride() { overridden.store(previous_); }
 
 }  // namespace sql

@@ -117,7 +117,22 @@ void start() noexcept;
 // The process's registry, which lasts until the process ends.
 [[nodiscard]] Registry& registry() noexcept;
 
-// Opens a handle through the process's registry.
+// Opens a handle through the process's registry, or through the one that a
+// RegistryOverride has put in its place.
 [[nodiscard]] OpenResult open(std::string_view driverName, std::string_view dataSourceName);
+
+// A seam for tests of the code that opens through `open`: while it lives,
+// `open` asks `replacement` instead of the process's registry. Overrides nest;
+// each must end before the one made before it, on the thread that made it.
+class RegistryOverride {
+ public:
+  explicit RegistryOverride(const Registry& replacement) noexcept;
+  RegistryOverride(const RegistryOverride&) = delete;
+  RegistryOverride& operator=(const RegistryOverride&) = delete;
+  ~RegistryOverride();
+
+ private:
+  const Registry* previous_;
+};
 
 }  // namespace sql

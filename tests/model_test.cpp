@@ -19,7 +19,9 @@ using testing_support::waitForOpenerTasks;
 
 // One step on a model, and what the model must look like after it.
 struct Step {
-  enum { Open, Close } op;
+  // OpenFails is an Open while no driver is registered under "sqlite3": one
+  // that asks the layer gets the layer's error back.
+  enum { Open, OpenFails, Close } op;
   std::string path;      // for Open
   bool isOpen;           // afterwards
   std::string handleOn;  // data source of the handle in `db`; "-" for none
@@ -46,6 +48,12 @@ TEST_P(ModelTransitions, FollowTheStateTable) {
     const sql::DB* before = m.db.get();
     if (step.op == Step::Open) {
       EXPECT_FALSE(m.Open(step.path));  // with the driver registered, never an error
+    } else if (step.op == Step::OpenFails) {
+      const sql::Registry noDrivers;
+      const sql::RegistryOverride seam(noDrivers);
+      const auto err = m.Open(step.path);
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err->message(), "sql: no driver is registered under the name \"sqlite3\"");  // unchanged
     } else {
       m.Close();
     }
@@ -64,26 +72,36 @@ TEST_P(ModelTransitions, FollowTheStateTable) {
   EXPECT_EQ(out.take(), "");  // the model writes nothing
 }
 
-INSTANTIATE_TEST_SUITE_P(Model, ModelTransitions,
-                         testing::Values(Transitions{"NewToOpen", {{Step::Open, "a.db", true, "a.db", false, false}}},
-                                         Transitions{"OpenWithAnEmptyPath", {{Step::Open, "", true, "", false, false}}},
-                                         Transitions{"OpenTwiceStaysOnTheFirstFile",
-                                                     {{Step::Open, "a.db", true, "a.db", false, false},
-                                                      {Step::Open, "b.db", true, "a.db", false, true}}},
-                                         Transitions{"CloseOnANewModelDoesNothing",
-                                                     {{Step::Close, "", false, "-", false, true}}},
-                                         Transitions{"CloseKeepsTheClosedHandle",
-                                                     {{Step::Open, "a.db", true, "a.db", false, false},
-                                                      {Step::Close, "", false, "a.db", true, true}}},
-                                         Transitions{"CloseTwiceClosesOnce",
-                                                     {{Step::Open, "a.db", true, "a.db", false, false},
-                                                      {Step::Close, "", false, "a.db", true, true},
-                                                      {Step::Close, "", false, "a.db", true, true}}},
-                                         Transitions{"OpenAfterCloseAsksAgainWithTheNewPath",
-                                                     {{Step::Open, "a.db", true, "a.db", false, false},
-                                                      {Step::Close, "", false, "a.db", true, true},
-                                                      {Step::Open, "b.db", true, "b.db", false, false}}}),
-                         [](const testing::TestParamInfo<Transitions>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Model, ModelTransitions,
+    testing::Values(
+        Transitions{"NewToOpen", {{Step::Open, "a.db", true, "a.db", false, false}}},
+        Transitions{"OpenWithAnEmptyPath", {{Step::Open, "", true, "", false, false}}},
+        Transitions{
+            "OpenTwiceStaysOnTheFirstFile",
+            {{Step::Open, "a.db", true, "a.db", false, false}, {Step::Open, "b.db", true, "a.db", false, true}}},
+        Transitions{"CloseOnANewModelDoesNothing", {{Step::Close, "", false, "-", false, true}}},
+        Transitions{"CloseKeepsTheClosedHandle",
+                    {{Step::Open, "a.db", true, "a.db", false, false}, {Step::Close, "", false, "a.db", true, true}}},
+        Transitions{"CloseTwiceClosesOnce",
+                    {{Step::Open, "a.db", true, "a.db", false, false},
+                     {Step::Close, "", false, "a.db", true, true},
+                     {Step::Close, "", false, "a.db", true, true}}},
+        Transitions{"OpenAfterCloseAsksAgainWithTheNewPath",
+                    {{Step::Open, "a.db", true, "a.db", false, false},
+                     {Step::Close, "", false, "a.db", true, true},
+                     {Step::Open, "b.db", true, "b.db", false, false}}},
+        Transitions{"FailedOpenAfterCloseDropsTheClosedHandle",
+                    {{Step::Open, "a.db", true, "a.db", false, false},
+                     {Step::Close, "", false, "a.db", true, true},
+                     {Step::OpenFails, "b.db", true, "-", false, false}}},
+        Transitions{"FailedOpenCountsAsOpen",
+                    {{Step::OpenFails, "a.db", true, "-", false, true}, {Step::Open, "b.db", true, "-", false, true}}},
+        Transitions{"OpenAfterAFailedOpenAndCloseAsksAgain",
+                    {{Step::OpenFails, "a.db", true, "-", false, true},
+                     {Step::Close, "", false, "-", false, true},
+                     {Step::Open, "b.db", true, "b.db", false, false}}}),
+    [](const testing::TestParamInfo<Transitions>& test) { return std::string(test.param.name); });
 
 TEST(Model, NeverTouchesTheFile) {
   const TempDir dir;
