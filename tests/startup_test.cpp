@@ -45,7 +45,9 @@ TEST(Startup, LeavesBrokenPipesHarmlessAndTheForwarderWaiting) {
   struct sigaction current {};
   ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
   EXPECT_EQ(current.sa_handler, SIG_IGN);
-  // The signal-forwarding task, on the one thread that background tasks share.
+  // The signal-forwarding task, on the one thread that background tasks
+  // share: it is still there after it has taken steps.
+  ASSERT_TRUE(testing_support::letTasksStep());
   EXPECT_EQ(tasks::running("signal-forwarder"), 1U);
   EXPECT_TRUE(testing_support::waitForThreads("tasks", 1));
 }

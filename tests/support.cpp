@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -143,7 +145,20 @@ bool waitForThreads(const std::string& name, int expected) {
   return waitFor([&] { return threadsNamed(name); }, expected);
 }
 
-int openerTasks() { return static_cast<int>(tasks::running("sql-opener")); }
+bool letTasksStep() {
+  // A probe task counts its steps. A round runs each task's step once, so by
+  // the probe's second step a whole round has run since it was spawned, every
+  // other task's step included.
+  auto steps = std::make_shared<std::atomic<int>>(0);
+  if (tasks::spawn("probe", [steps] { return ++*steps < 2; }) != 0) return false;
+  for (int round = 1; round <= 2; ++round) {
+    tasks::wake();
+    if (!waitFor([&] { return std::min(steps->load(), round); }, round)) return false;
+  }
+  return true;
+}
+
+int openerTasks() { return letTasksStep() ? static_cast<int>(tasks::running("sql-opener")) : -1; }
 
 bool waitForOpenerTasks(int expected) { return waitFor(openerTasks, expected); }
 

@@ -66,8 +66,14 @@ int threadsNamed(const std::string& name);
 // Waits, a short while at most, until `expected` threads are named `name`.
 bool waitForThreads(const std::string& name, int expected);
 
-// The number of connection-opener tasks, one for each open database handle.
+// The number of connection-opener tasks, one for each open database handle,
+// counted once every task has taken a step since the call: a closed handle's
+// task ends at its next step, not at once. -1 if the tasks did not step.
 int openerTasks();
+
+// Wakes the background tasks and waits, a short while at most, until each has
+// taken a whole step since. Returns whether they did.
+bool letTasksStep();
 
 // Waits, a short while at most, until `expected` opener tasks are running:
 // a closed handle's task ends soon after, not at once.
