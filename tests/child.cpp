@@ -124,6 +124,10 @@ Outcome run(const Launch& launch) {
         dup2(ends[static_cast<size_t>(i)], i);
       }
     }
+    for (const Limit& limit : launch.limits) {
+      const rlimit both{limit.value, limit.value};
+      if (setrlimit(limit.resource, &both) != 0) _exit(126);
+    }
     execve(launch.program.c_str(), argv.data(), launch.env ? envp.data() : environ);
     _exit(127);
   }

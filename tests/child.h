@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,12 @@ enum class Stream {
   Terminal,    // a pseudo-terminal; see Outcome::terminal
 };
 
+// A resource limit that the child runs under, soft and hard alike.
+struct Limit {
+  decltype(RLIMIT_AS) resource;
+  rlim_t value;
+};
+
 struct Launch {
   std::string program;
   std::vector<std::string> argv;                // may be empty, not even a program name
@@ -23,6 +31,7 @@ struct Launch {
   Stream in = Stream::DevNull;
   Stream out = Stream::Capture;
   Stream err = Stream::Capture;
+  std::vector<Limit> limits;
 };
 
 struct Outcome {

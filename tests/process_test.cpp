@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -134,6 +135,33 @@ TEST_F(Files, AnyStateOfTheStandardStreamsEndsWithStatusZero) {
   EXPECT_EQ(look(), before);
 }
 
+// The one road on which the program asks "New DB?": the open cannot start
+// its connection-opener task, here because no thread can be made. A thread's
+// stack is as large as the stack limit, and the address-space limit leaves
+// room for the program but not for such a stack.
+TEST_F(Files, AnOpenThatCannotStartItsTaskAsksNewDB) {
+#ifdef TARNEL_SANITIZED
+  GTEST_SKIP() << "the sanitizers' run times need more address space than the limit leaves";
+#endif
+  constexpr rlim_t mib = 1024 * 1024;
+  const auto before = look();
+  for (const auto& path : {dir.file("new.db"), existing}) {
+    SCOPED_TRACE(path);
+    auto launch = tarnel({"tarnel", path});
+    launch.limits = {{RLIMIT_STACK, 64 * mib}, {RLIMIT_AS, 32 * mib}};
+    const auto o = testing_support::run(launch);
+    EXPECT_TRUE(o.exited) << "ended by signal " << o.signal;
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.err, "");
+    // The layer's message, a line of its own, then the question.
+    const std::string message = "sql: cannot start the connection opener: ";
+    EXPECT_EQ(o.out.substr(0, message.size()), message) << o.out;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << o.out;
+    EXPECT_TRUE(o.out.ends_with("\nNew DB?\n")) << o.out;
+  }
+  EXPECT_EQ(look(), before);  // no file made, none changed
+}
+
 TEST_F(Files, LeavesATerminalAsItWas) {
   for (const auto& [argv, shown] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"tarnel", existing}, ""},
@@ -164,37 +192,118 @@ TEST_F(Files, TheEnvironmentChangesNothing) {
   }
 }
 
-// Seen from the kernel: no system call names the path, nothing is written,
-// to standard error or anywhere else, and the static program opens no file.
-TEST_F(Files, NoSystemCallNamesThePathOrWritesToStandardError) {
+// One write-family system call from a trace: its name, the descriptor it
+// wrote to, the bytes it carried and what it returned.
+struct Write {
+  std::string call;
+  int fd = -1;
+  std::string bytes;
+  long result = -1;
+};
+
+bool isWriteCall(const std::string& name) {
+  return name == "write" || name == "writev" || name == "pwrite64" || name == "pwritev" || name == "pwritev2";
+}
+
+// The bytes of the string literals in `args`, as strace escapes them.
+std::string literalBytes(const std::string& args) {
+  std::string bytes;
+  bool inside = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const char c = args[i];
+    if (!inside) {
+      inside = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      inside = false;
+    } else if (c != '\\' || i + 1 == args.size()) {
+      bytes += c;
+    } else if (const char e = args[++i]; e >= '0' && e <= '7') {
+      int value = e - '0';
+      for (int digits = 1; digits < 3 && i + 1 < args.size() && args[i + 1] >= '0' && args[i + 1] <= '7'; ++digits)
+        value = value * 8 + (args[++i] - '0');
+      bytes += static_cast<char>(value);
+    } else {
+      const std::map<char, char> named{{'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'v', '\v'}, {'f', '\f'}};
+      bytes += named.contains(e) ? named.at(e) : e;
+    }
+  }
+  return bytes;
+}
+
+// The write-family calls in a trace of whole lines, one call a line.
+std::vector<Write> writesIn(const std::string& trace) {
+  std::vector<Write> writes;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const auto open = line.find('(');
+    if (open == std::string::npos || !isWriteCall(line.substr(0, open))) continue;
+    Write w;
+    w.call = line.substr(0, open);
+    w.fd = std::stoi(line.substr(open + 1));
+    const auto equals = line.rfind(" = ");
+    w.bytes = literalBytes(line.substr(open, equals - open));
+    if (equals != std::string::npos) w.result = std::stol(line.substr(equals + 3));
+    writes.push_back(w);
+  }
+  return writes;
+}
+
+// Seen from the kernel: no system call names the path; the usage line leaves
+// in exactly one write request and nothing else is written, to standard
+// error or anywhere else; and the static program opens no file.
+TEST_F(Files, SystemCallsWriteEachLineOnceAndNeverNameThePath) {
 #ifdef TARNEL_SANITIZED
   GTEST_SKIP() << "a sanitized program is traced in the plain build only";
 #endif
   const char* strace = "/usr/bin/strace";
   if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-  const auto log = dir.file("trace.log");
   const std::string path = dir.file("probe-d41c7e.db");
-  Launch launch;
-  launch.program = strace;
-  launch.argv = {"strace", "-f", "-qq", "-s", "100000", "-e", "trace=!execve", "-o", log, TARNEL_PROGRAM, path};
-  const auto o = testing_support::run(launch);
-  ASSERT_TRUE(o.exited);
-  ASSERT_EQ(o.exitCode, 0) << o.err;
-  EXPECT_EQ(o.out, "");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  for (const auto& c : std::vector<Case>{{"with a path", {path}, ""}, {"without a path", {}, usage}}) {
+    SCOPED_TRACE(c.name);
+    // One file per thread (-ff), so that no call is split across lines.
+    const TempDir traces;
+    Launch launch;
+    launch.program = strace;
+    launch.argv = {"strace",         "-ff",         "-qq", "-s", "100000", "-e", "trace=!execve", "-o",
+                   traces.file("t"), TARNEL_PROGRAM};
+    launch.argv.insert(launch.argv.end(), c.args.begin(), c.args.end());
+    const auto o = testing_support::run(launch);
+    ASSERT_TRUE(o.exited);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, c.out);
 
-  std::ifstream in(log);
-  std::stringstream trace;
-  trace << in.rdbuf();
-  const std::string calls = trace.str();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.find("probe-d41c7e"), std::string::npos) << calls;
-  std::vector<const char*> forbidden{"write(", "writev(", "pwrite64("};
+    std::string calls;
+    for (const auto& name : testing_support::listDir(traces.path())) {
+      std::ifstream in(traces.file(name));
+      std::stringstream trace;
+      trace << in.rdbuf();
+      calls += trace.str();
+    }
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.find("probe-d41c7e"), std::string::npos) << calls;
+
+    const auto writes = writesIn(calls);
+    if (c.out.empty()) {
+      EXPECT_TRUE(writes.empty()) << calls;
+    } else {
+      ASSERT_EQ(writes.size(), 1U) << "one line, one write request:\n" << calls;
+      EXPECT_EQ(writes[0].fd, 1) << calls;
+      EXPECT_EQ(writes[0].bytes, c.out) << calls;
+      EXPECT_EQ(writes[0].result, static_cast<long>(c.out.size())) << calls;
+    }
 #ifdef TARNEL_STATIC_PROGRAM
-  // With no loader to open shared libraries, the run opens no file at all.
-  forbidden.insert(forbidden.end(), {"open(", "openat(", "openat2("});
+    // With no loader to open shared libraries, the run opens no file at all.
+    for (const char* call : {"open(", "openat(", "openat2("}) {
+      EXPECT_EQ(calls.find(call), std::string::npos) << call << " in\n" << calls;
+    }
 #endif
-  for (const char* call : forbidden) {
-    EXPECT_EQ(calls.find(call), std::string::npos) << call << " in\n" << calls;
   }
 }
 
