@@ -143,7 +143,7 @@ TEST_F(Files, AnOpenThatCannotStartItsTaskAsksNewDB) {
 #ifdef TARNEL_SANITIZED
   GTEST_SKIP() << "the sanitizers' run times need more address space than the limit leaves";
 #endif
-  constexpr rlim_t mib = 1024 * 1024;
+  constexpr rlim_t mib = rlim_t{1024} * 1024;
   const auto before = look();
   for (const auto& path : {dir.file("new.db"), existing}) {
     SCOPED_TRACE(path);
