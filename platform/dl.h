@@ -5,8 +5,8 @@
 // library beside the one linked in. So their link sends every call of dlopen
 // here (`--wrap=dlopen`), and it refuses. Its one caller is SQLite's extension
 // loader, which then reports that it cannot open the library; tarnel never
-// loads an extension. This also keeps glibc's dlopen, and the warning that
-// comes with linking it statically, out of the link.
+// loads an extension. With no call of glibc's dlopen left in them, their link
+// has no cause for its warning about one either.
 extern "C" {
 
 // Loads nothing: always returns no handle.

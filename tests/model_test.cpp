@@ -22,7 +22,7 @@ struct Step {
   // OpenFails is an Open while no driver is registered under "sqlite3": one
   // that asks the layer gets the layer's error back.
   enum { Open, OpenFails, Close } op;
-  std::string path;      // for Open
+  std::string path;      // for Open and OpenFails
   bool isOpen;           // afterwards
   std::string handleOn;  // data source of the handle in `db`; "-" for none
   bool handleClosed;     // whether that handle is closed
