@@ -192,10 +192,9 @@ TEST_F(Files, TheEnvironmentChangesNothing) {
   }
 }
 
-// One write-family system call from a trace: its name, the descriptor it
-// wrote to, the bytes it carried and what it returned.
+// One write-family system call from a trace: the descriptor it wrote to, the
+// bytes it carried and what it returned.
 struct Write {
-  std::string call;
   int fd = -1;
   std::string bytes;
   long result = -1;
@@ -219,14 +218,11 @@ std::string literalBytes(const std::string& args) {
       inside = false;
     } else if (c != '\\' || i + 1 == args.size()) {
       bytes += c;
-    } else if (const char e = args[++i]; e >= '0' && e <= '7') {
-      int value = e - '0';
-      for (int digits = 1; digits < 3 && i + 1 < args.size() && args[i + 1] >= '0' && args[i + 1] <= '7'; ++digits)
-        value = value * 8 + (args[++i] - '0');
-      bytes += static_cast<char>(value);
     } else {
-      const std::map<char, char> named{{'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'v', '\v'}, {'f', '\f'}};
-      bytes += named.contains(e) ? named.at(e) : e;
+      // The program's own texts are plain ASCII: a newline is the only
+      // escape besides \\ and \".
+      const char e = args[++i];
+      bytes += e == 'n' ? '\n' : e;
     }
   }
   return bytes;
@@ -240,7 +236,6 @@ std::vector<Write> writesIn(const std::string& trace) {
     const auto open = line.find('(');
     if (open == std::string::npos || !isWriteCall(line.substr(0, open))) continue;
     Write w;
-    w.call = line.substr(0, open);
     w.fd = std::stoi(line.substr(open + 1));
     const auto equals = line.rfind(" = ");
     w.bytes = literalBytes(line.substr(open, equals - open));
